@@ -1,0 +1,142 @@
+#include "server/serveroptions.h"
+
+#include "core/buildinfo.h"
+
+#include <QCommandLineParser>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString commandsHelp = u"\nAdministration commands (each run against --data or --database, then exits):\n"
+                             "  user add EMAIL [--name NAME]   create an account\n"
+                             "  user list                      list the accounts\n"
+                             "  user delete EMAIL              delete an account and all of its data\n"
+                             "  login-link EMAIL               print a one-time tamlo://auth link (15 minutes)\n"
+                             "  request-sync EMAIL             ask the user's devices to upload now\n"
+                             "  export EMAIL                   print the user's data as JSON\n"
+                             "  backup FILE                    copy the SQLite database while it is in use\n"_s;
+
+// HOST:PORT, [IPv6]:PORT, or HOST alone.
+bool parseListen(const QString &text, ServerOptions &options)
+{
+    QString host = text;
+    QString port;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0) {
+            return false;
+        }
+        host = text.mid(1, close - 1);
+        if (text.size() > close + 1) {
+            if (text.at(close + 1) != u':') {
+                return false;
+            }
+            port = text.mid(close + 2);
+        }
+    } else if (text.count(u':') == 1) {
+        host = text.section(u':', 0, 0);
+        port = text.section(u':', 1);
+    }
+    QHostAddress address;
+    if (host == u"localhost"_s) {
+        address = QHostAddress(QHostAddress::LocalHost);
+    } else if (!address.setAddress(host)) {
+        return false;
+    }
+    if (!port.isNull()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value > 65535) {
+            return false;
+        }
+        options.port = static_cast<quint16>(value);
+    }
+    options.listenHost = host;
+    options.listenAddress = address;
+    return true;
+}
+} // namespace
+
+bool ServerOptions::localSignIn() const
+{
+    return localSignInFlag || listenAddress.isLoopback();
+}
+
+QUrl ServerOptions::effectivePublicUrl(quint16 boundPort) const
+{
+    if (publicUrl) {
+        return *publicUrl;
+    }
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(listenHost);
+    url.setPort(boundPort);
+    return url;
+}
+
+QString ServerOptions::defaultDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/tamlo-server"_s;
+}
+
+ParsedServerOptions ServerOptions::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Tamlo's own backend: sign-in pages and the activity sync endpoints."_s);
+    const QCommandLineOption listen(u"listen"_s, u"Address to listen on (default 127.0.0.1:8787)."_s, u"HOST:PORT"_s);
+    const QCommandLineOption data(
+        u"data"_s, u"Data folder, created 0700 (default $XDG_DATA_HOME/tamlo-server)."_s, u"DIR"_s);
+    const QCommandLineOption database(u"database"_s,
+        u"postgresql://user:password@host:port/database to use PostgreSQL; absent, SQLite in the data folder."_s,
+        u"URL"_s);
+    const QCommandLineOption publicUrl(
+        u"public-url"_s, u"Origin of every page and link (default http:// and the listen address)."_s, u"URL"_s);
+    const QCommandLineOption localSignIn(
+        u"local-sign-in"_s, u"Allow sign-in by typing an address even on a non-loopback address."_s);
+    const QCommandLineOption name(u"name"_s, u"The name for user add."_s, u"NAME"_s);
+    parser.addOptions({listen, data, database, publicUrl, localSignIn, name});
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(u"command"_s, u"An administration command, see below."_s, u"[command ...]"_s);
+
+    if (!parser.parse(arguments)) {
+        return {std::nullopt, parser.errorText() + u"\nTry --help."_s, 2};
+    }
+    if (parser.isSet(help)) {
+        return {std::nullopt, parser.helpText() + commandsHelp, 0};
+    }
+    if (parser.isSet(version)) {
+        return {std::nullopt,
+            u"tamlo-server %1 (build %2)"_s.arg(
+                QString::fromLatin1(BuildInfo::shortVersion), QString::fromLatin1(BuildInfo::buildNumber)),
+            0};
+    }
+    ServerOptions options;
+    if (parser.isSet(listen) && !parseListen(parser.value(listen), options)) {
+        return {std::nullopt,
+            u"--listen wants HOST:PORT with an IP address or localhost, got \"%1\"."_s.arg(parser.value(listen)), 2};
+    }
+    options.dataDir = parser.isSet(data) ? parser.value(data) : defaultDataDir();
+    options.databaseUrl = parser.value(database);
+    if (!options.databaseUrl.isEmpty()) {
+        const QString scheme = QUrl(options.databaseUrl).scheme();
+        if (scheme != u"postgresql"_s && scheme != u"postgres"_s) {
+            return {std::nullopt, u"--database wants a postgresql:// URL; leave it out to use SQLite."_s, 2};
+        }
+    }
+    if (parser.isSet(publicUrl)) {
+        const QUrl url(parser.value(publicUrl), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty()) {
+            return {std::nullopt,
+                u"--public-url wants an http:// or https:// origin, got \"%1\"."_s.arg(parser.value(publicUrl)), 2};
+        }
+        options.publicUrl = url;
+    }
+    options.localSignInFlag = parser.isSet(localSignIn);
+    if (parser.isSet(name)) {
+        options.name = parser.value(name);
+    }
+    options.command = parser.positionalArguments();
+    return {options, QString(), 0};
+}
